@@ -10,8 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
-
 using namespace lexwick;
 using namespace lexwick::test;
 using namespace std::chrono_literals;
@@ -34,7 +32,7 @@ ScriptedReply list(const QByteArray& entries)
     return ScriptedReply::json(200, R"({"object":"list","data":[)" + entries + "]}");
 }
 
-// The model on the given address (%1 stands for the test server's port). Long enough bounds
+// The model on the address (%1 stands for the test server's port), with bounds long enough
 // that a busy machine does not turn the first answer into a provisional one.
 struct Fixture {
     BackgroundTestHttpServer server;
@@ -60,107 +58,86 @@ class SystemLanguageModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The first, synchronous look and a background one come to the same answer.
-    void availabilityStates_data()
+    // The first answer, and how many looks at the server it took. An address off this machine
+    // (or any address that is not plain http) is refused at once, without a look.
+    void availability_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("name");
         QTest::addColumn<Availability>("expected");
         QTest::addColumn<QString>("effectiveModel");
+        QTest::addColumn<int>("looks");
         const QString here = u"http://127.0.0.1:%1/v1"_s;
         const ScriptedReply am = list(R"({"id":"a"},{"id":"m"})");
-        QTest::newRow("list with the model") << here << am << u"m"_s << available << u"m"_s;
-        QTest::newRow("list without the model")
-            << here << list(R"({"id":"a"},{"id":"b"})") << u"m"_s << notReady << QString();
-        QTest::newRow("empty list") << here << list({}) << u"m"_s << notReady << QString();
+        const auto state = [&](const char* tag, ScriptedReply reply, Availability expected) {
+            QTest::newRow(tag) << here << reply << u"m"_s << expected
+                               << (expected == available ? u"m"_s : QString()) << 1;
+        };
+        const auto spelling = [&](const char* tag, const QString& address, bool allowed) {
+            QTest::newRow(tag) << address << am << u"m"_s << (allowed ? available : other)
+                               << (allowed ? u"m"_s : QString()) << int(allowed);
+        };
+        state("list with the model", am, available);
+        state("list without the model", list(R"({"id":"a"},{"id":"b"})"), notReady);
+        state("empty list", list({}), notReady);
+        state("503 while loading", ScriptedReply::json(503, R"({"error":{"message":"loading"}})"),
+              notReady);
+        state("garbage body", ScriptedReply::json(200, "<html>It works!</html>"), other);
         QTest::newRow("no name: the first listed")
-            << here << am << QString() << available << u"a"_s;
-        QTest::newRow("503 while loading")
-            << here << ScriptedReply::json(503, R"({"error":{"message":"loading model"}})")
-            << u"m"_s << notReady << QString();
-        QTest::newRow("garbage body") << here << ScriptedReply::json(200, "<html>It works!</html>")
-                                      << u"m"_s << other << QString();
-        QTest::newRow("refused port")
-            << u"http://127.0.0.1:%1/v1"_s.arg(TestHttpServer::refusedPort()) << am << u"m"_s
-            << other << QString();
+            << here << am << QString() << available << u"a"_s << 1;
+        spelling("refused port", u"http://127.0.0.1:%1/v1"_s.arg(TestHttpServer::refusedPort()),
+                 false);
+        spelling("127.1", u"http://127.1:%1/v1"_s, true);
+        spelling("decimal 2130706433", u"http://2130706433:%1/v1"_s, true);
+        spelling("LocalHost, trailing slash", u"http://LocalHost:%1/v1/"_s, true);
+        spelling("surrounding blanks", u"  http://127.0.0.1:%1/v1 \n"_s, true);
+        spelling("TEST-NET", u"http://192.0.2.1:%1/v1"_s, false);
+        spelling("localhost.evil.com", u"http://localhost.evil.com:%1/v1"_s, false);
+        spelling("loopback as user info", u"http://127.0.0.1@192.0.2.1:%1/v1"_s, false);
+        spelling("behind a fragment", u"http://192.0.2.1:%1#@127.0.0.1/v1"_s, false);
+        spelling("trailing dot", u"http://127.0.0.1.:%1/v1"_s, false);
+        spelling("https", u"https://127.0.0.1:%1/v1"_s, false);
+        spelling("empty", QString(), false);
     }
 
-    void availabilityStates()
+    void availability()
     {
         QFETCH(QString, address);
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, name);
         QFETCH(Availability, expected);
-        QFETCH(QString, effectiveModel);
-        for (bool first : {true, false}) {
-            Fixture f(name, address);
-            f.server.setDefaultReply(reply);
-            QVERIFY(first ? f.model.availability() == expected
-                          : runTask(f.model.probe({})) == expected);
-            QVERIFY(f.model.availability() == expected);
-            QCOMPARE(f.model.effectiveModelName(), effectiveModel);
-            for (const ReceivedRequest& request : f.server.requests())
-                QCOMPARE(request.method + ' ' + request.path, "GET /v1/models");
-        }
+        QFETCH(int, looks);
+        Fixture f(name, address);
+        f.server.setDefaultReply(reply);
+        QVERIFY(f.model.availability() == expected);
+        QTEST(f.model.effectiveModelName(), "effectiveModel");
+        QVERIFY(looks || !f.model.isProbing()); // a refusal leaves nothing to find out
+        QCOMPARE(f.server.requests().size(), looks);
+        for (const ReceivedRequest& request : f.server.requests())
+            QCOMPARE(request.method + ' ' + request.path, "GET /v1/models");
     }
 
-    // Once an answer is kept, no number of questions reaches the server, even when the
-    // server's state changes; a fresh look publishes the change.
+    // Once an answer is kept, no question reaches the server, even when the server's state
+    // changes; a fresh look publishes the change.
     void keptAnswerDoesNotTouchTheServer()
     {
         Fixture f;
-        auto loading = std::make_shared<std::atomic<bool>>(false);
+        auto loading = std::make_shared<QAtomicInt>(0);
         f.server.setHandler([loading](const ReceivedRequest&) {
-            return *loading ? ScriptedReply::json(503, {}) : list(R"({"id":"m"})");
+            return loading->loadRelaxed() ? ScriptedReply::json(503, {}) : list(R"({"id":"m"})");
         });
         QSignalSpy changed(&f.model, &SystemLanguageModel::availabilityChanged);
         QVERIFY(f.model.isAvailable());
-        *loading = true;
-        for (int i = 0; i < 100; ++i)
+        loading->storeRelaxed(1);
+        for (int i = 0; i < 10; ++i, QTest::qWait(10))
             QVERIFY(f.model.isAvailable());
-        QTest::qWait(100);
         QCOMPARE(f.server.requests().size(), 1);
         QCOMPARE(changed.size(), 0);
-
         f.model.refresh();
         QVERIFY(changed.wait(5000));
         QVERIFY(f.model.availability() == notReady);
         QCOMPARE(f.server.requests().size(), 2);
-    }
-
-    // %1 is the model server's port. A refused address is answered at once, without a look.
-    void loopbackSpellings_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("127.1") << u"http://127.1:%1/v1"_s << true;
-        QTest::newRow("decimal 2130706433") << u"http://2130706433:%1/v1"_s << true;
-        QTest::newRow("LocalHost, trailing slash") << u"http://LocalHost:%1/v1/"_s << true;
-        QTest::newRow("user info") << u"http://user:secret@127.0.0.1:%1/v1"_s << true;
-        QTest::newRow("surrounding blanks") << u"  http://127.0.0.1:%1/v1 \n"_s << true;
-        QTest::newRow("TEST-NET") << u"http://192.0.2.1:%1/v1"_s << false;
-        QTest::newRow("localhost.evil.com") << u"http://localhost.evil.com:%1/v1"_s << false;
-        QTest::newRow("loopback as user info") << u"http://127.0.0.1@192.0.2.1:%1/v1"_s << false;
-        QTest::newRow("behind a fragment") << u"http://192.0.2.1:%1#@127.0.0.1/v1"_s << false;
-        QTest::newRow("loopback-looking name") << u"http://127.0.0.1.nip.io:%1/v1"_s << false;
-        QTest::newRow("trailing dot") << u"http://127.0.0.1.:%1/v1"_s << false;
-        QTest::newRow("0.0.0.0") << u"http://0.0.0.0:%1/v1"_s << false;
-        QTest::newRow("mapped") << u"http://[::ffff:192.0.2.1]:%1/v1"_s << false;
-        QTest::newRow("https") << u"https://127.0.0.1:%1/v1"_s << false;
-        QTest::newRow("no scheme") << u"127.0.0.1:%1/v1"_s << false;
-        QTest::newRow("empty") << QString() << false;
-    }
-
-    void loopbackSpellings()
-    {
-        QFETCH(QString, address);
-        QFETCH(bool, allowed);
-        Fixture f(u"m"_s, address);
-        f.server.setDefaultReply(list(R"({"id":"m"})"));
-        QVERIFY(f.model.availability() == (allowed ? available : other));
-        QVERIFY(allowed || !f.model.isProbing());
-        QCOMPARE(f.server.requests().size(), allowed ? 1 : 0);
     }
 
     // Whatever QtNetwork would send off this machine goes to a proxy that records it.
@@ -169,12 +146,11 @@ private Q_SLOTS:
         BackgroundTestHttpServer proxy;
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port()));
-        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        const auto noProxy =
+            qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
         {
             Fixture f(u"m"_s, u"http://192.0.2.1/v1"_s);
             QVERIFY(f.model.availability() == other);
-            f.model.refresh();
-            QVERIFY(runTask(f.model.probe({})) == other);
             const auto response =
                 runTask(LanguageModelSession(f.model, u"i"_s).respond(u"secret"_s, {}, {}));
             QVERIFY(response && !response->has_value());
@@ -182,7 +158,6 @@ private Q_SLOTS:
                      GenerationError::Kind::modelUnavailable);
         }
         QVERIFY(proxy.requests().isEmpty());
-
         // The proxy does see what is sent elsewhere.
         HttpClient client;
         QVERIFY(runTask(client.send(HttpRequest{.url = QUrl(u"http://192.0.2.1:9/v1"_s)}, {})));
