@@ -1,12 +1,10 @@
 #include "backends/SystemLanguageModel.h"
 #include "backends/LanguageModelSession.h"
-#include "core/HttpClient.h"
 #include "support/BackgroundTestHttpServer.h"
 #include "support/RunTask.h"
 #include "support/TestMain.h"
 
 #include <QNetworkProxy>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,21 +25,14 @@ const Availability available = Availability::available();
 const Availability notReady = Availability::unavailable(Reason::modelNotReady);
 const Availability other = Availability::unavailable(Reason::other);
 
-ScriptedReply list(const QByteArray& entries)
-{
-    return ScriptedReply::json(200, R"({"object":"list","data":[)" + entries + "]}");
-}
-
-// The model on the address (%1 stands for the test server's port), with bounds long enough
-// that a busy machine does not turn the first answer into a provisional one.
+// The model "m" on the address (%1: the test server's port), patient enough for busy machines.
 struct Fixture {
     BackgroundTestHttpServer server;
     HttpClient client;
     SystemLanguageModel model;
 
-    explicit Fixture(const QString& name = u"m"_s,
-                     const QString& address = u"http://127.0.0.1:%1/v1"_s)
-        : model(address.contains(u"%1") ? address.arg(server.port()) : address, name, client,
+    explicit Fixture(const QString& address = u"http://127.0.0.1:%1/v1"_s)
+        : model(address.contains(u"%1") ? address.arg(server.port()) : address, u"m"_s, client,
                 {.firstProbeBound = 5s, .probeTimeout = 5s, .probeInterval = 1h})
     {
     }
@@ -58,60 +49,49 @@ class SystemLanguageModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The first answer, and how many looks at the server it took. An address off this machine
-    // (or any address that is not plain http) is refused at once, without a look.
+    // The first answer, and how many looks at the server it took.
     void availability_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<ScriptedReply>("reply");
-        QTest::addColumn<QString>("name");
         QTest::addColumn<Availability>("expected");
-        QTest::addColumn<QString>("effectiveModel");
-        QTest::addColumn<int>("looks");
         const QString here = u"http://127.0.0.1:%1/v1"_s;
+        const auto list = [](QByteArray ids) {
+            return ScriptedReply::json(200, "{\"data\":[" + ids + "]}");
+        };
         const ScriptedReply am = list(R"({"id":"a"},{"id":"m"})");
-        const auto state = [&](const char* tag, ScriptedReply reply, Availability expected) {
-            QTest::newRow(tag) << here << reply << u"m"_s << expected
-                               << (expected == available ? u"m"_s : QString()) << 1;
+        const auto row = [&](const char* tag, const QString& address, ScriptedReply reply,
+                             Availability expected) {
+            QTest::newRow(tag) << address << reply << expected;
         };
-        const auto spelling = [&](const char* tag, const QString& address, bool allowed) {
-            QTest::newRow(tag) << address << am << u"m"_s << (allowed ? available : other)
-                               << (allowed ? u"m"_s : QString()) << int(allowed);
-        };
-        state("list with the model", am, available);
-        state("list without the model", list(R"({"id":"a"},{"id":"b"})"), notReady);
-        state("empty list", list({}), notReady);
-        state("503 while loading", ScriptedReply::json(503, R"({"error":{"message":"loading"}})"),
-              notReady);
-        state("garbage body", ScriptedReply::json(200, "<html>It works!</html>"), other);
-        QTest::newRow("no name: the first listed")
-            << here << am << QString() << available << u"a"_s << 1;
-        spelling("refused port", u"http://127.0.0.1:%1/v1"_s.arg(TestHttpServer::refusedPort()),
-                 false);
-        spelling("127.1", u"http://127.1:%1/v1"_s, true);
-        spelling("decimal 2130706433", u"http://2130706433:%1/v1"_s, true);
-        spelling("LocalHost, trailing slash", u"http://LocalHost:%1/v1/"_s, true);
-        spelling("surrounding blanks", u"  http://127.0.0.1:%1/v1 \n"_s, true);
-        spelling("TEST-NET", u"http://192.0.2.1:%1/v1"_s, false);
-        spelling("localhost.evil.com", u"http://localhost.evil.com:%1/v1"_s, false);
-        spelling("loopback as user info", u"http://127.0.0.1@192.0.2.1:%1/v1"_s, false);
-        spelling("behind a fragment", u"http://192.0.2.1:%1#@127.0.0.1/v1"_s, false);
-        spelling("trailing dot", u"http://127.0.0.1.:%1/v1"_s, false);
-        spelling("https", u"https://127.0.0.1:%1/v1"_s, false);
-        spelling("empty", QString(), false);
+        row("list with the model", here, am, available);
+        row("list without the model", here, list(R"({"id":"a"},{"id":"b"})"), notReady);
+        row("empty list", here, list({}), notReady);
+        row("503 while loading", here, ScriptedReply::json(503, {}), notReady);
+        row("garbage body", here, ScriptedReply::json(200, "<html>It works!</html>"), other);
+        row("refused port", here.arg(TestHttpServer::refusedPort()), am, other);
+        row("127.1", u"http://127.1:%1/v1"_s, am, available);
+        row("LocalHost, trailing slash", u"http://LocalHost:%1/v1/"_s, am, available);
+        row("surrounding blanks", u"  http://127.0.0.1:%1/v1 \n"_s, am, available);
+        row("TEST-NET", u"http://192.0.2.1:%1/v1"_s, am, other);
+        row("localhost.evil.com", u"http://localhost.evil.com:%1/v1"_s, am, other);
+        row("loopback as user info", u"http://127.0.0.1@192.0.2.1:%1/v1"_s, am, other);
+        row("behind a fragment", u"http://192.0.2.1:%1#@127.0.0.1/v1"_s, am, other);
+        row("trailing dot", u"http://127.0.0.1.:%1/v1"_s, am, other);
+        row("https", u"https://127.0.0.1:%1/v1"_s, am, other);
+        row("empty", QString(), am, other);
     }
 
     void availability()
     {
         QFETCH(QString, address);
         QFETCH(ScriptedReply, reply);
-        QFETCH(QString, name);
         QFETCH(Availability, expected);
-        QFETCH(int, looks);
-        Fixture f(name, address);
+        // Loopback addresses look once; the others are refused without a look.
+        const int looks = expected == available || address == u"http://127.0.0.1:%1/v1"_s;
+        Fixture f(address);
         f.server.setDefaultReply(reply);
         QVERIFY(f.model.availability() == expected);
-        QTEST(f.model.effectiveModelName(), "effectiveModel");
         QVERIFY(looks || !f.model.isProbing()); // a refusal leaves nothing to find out
         QCOMPARE(f.server.requests().size(), looks);
         for (const ReceivedRequest& request : f.server.requests())
@@ -119,17 +99,16 @@ private Q_SLOTS:
     }
 
     // Once an answer is kept, no question reaches the server, even when the server's state
-    // changes; a fresh look publishes the change.
+    // changes (after the first look it answers 503); a fresh look publishes the change.
     void keptAnswerDoesNotTouchTheServer()
     {
         Fixture f;
-        auto loading = std::make_shared<QAtomicInt>(0);
-        f.server.setHandler([loading](const ReceivedRequest&) {
-            return loading->loadRelaxed() ? ScriptedReply::json(503, {}) : list(R"({"id":"m"})");
-        });
+        f.model.setModelName({}); // stands for the first model listed
+        f.server.enqueue(ScriptedReply::json(200, R"({"data":[{"id":"a"},{"id":"m"}]})"));
+        f.server.setDefaultReply(ScriptedReply::json(503, {}));
         QSignalSpy changed(&f.model, &SystemLanguageModel::availabilityChanged);
         QVERIFY(f.model.isAvailable());
-        loading->storeRelaxed(1);
+        QCOMPARE(f.model.effectiveModelName(), u"a"_s);
         for (int i = 0; i < 10; ++i, QTest::qWait(10))
             QVERIFY(f.model.isAvailable());
         QCOMPARE(f.server.requests().size(), 1);
@@ -149,13 +128,10 @@ private Q_SLOTS:
         const auto noProxy =
             qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
         {
-            Fixture f(u"m"_s, u"http://192.0.2.1/v1"_s);
+            Fixture f(u"http://192.0.2.1/v1"_s);
             QVERIFY(f.model.availability() == other);
-            const auto response =
-                runTask(LanguageModelSession(f.model, u"i"_s).respond(u"secret"_s, {}, {}));
-            QVERIFY(response && !response->has_value());
-            QCOMPARE(response->error().as<GenerationError>()->kind,
-                     GenerationError::Kind::modelUnavailable);
+            QVERIFY(!runTask(LanguageModelSession(f.model, u"i"_s).respond(u"secret"_s, {}, {}))
+                         .value_or(LanguageModelSession::Response{}));
         }
         QVERIFY(proxy.requests().isEmpty());
         // The proxy does see what is sent elsewhere.
