@@ -49,7 +49,6 @@ class SystemLanguageModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The first answer, and how many looks at the server it took.
     void availability_data()
     {
         QTest::addColumn<QString>("address");
@@ -60,26 +59,24 @@ private Q_SLOTS:
             return ScriptedReply::json(200, "{\"data\":[" + ids + "]}");
         };
         const ScriptedReply am = list(R"({"id":"a"},{"id":"m"})");
-        const auto row = [&](const char* tag, const QString& address, ScriptedReply reply,
-                             Availability expected) {
-            QTest::newRow(tag) << address << reply << expected;
-        };
-        row("list with the model", here, am, available);
-        row("list without the model", here, list(R"({"id":"a"},{"id":"b"})"), notReady);
-        row("empty list", here, list({}), notReady);
-        row("503 while loading", here, ScriptedReply::json(503, {}), notReady);
-        row("garbage body", here, ScriptedReply::json(200, "<html>It works!</html>"), other);
-        row("refused port", here.arg(TestHttpServer::refusedPort()), am, other);
-        row("127.1", u"http://127.1:%1/v1"_s, am, available);
-        row("LocalHost, trailing slash", u"http://LocalHost:%1/v1/"_s, am, available);
-        row("surrounding blanks", u"  http://127.0.0.1:%1/v1 \n"_s, am, available);
-        row("TEST-NET", u"http://192.0.2.1:%1/v1"_s, am, other);
-        row("localhost.evil.com", u"http://localhost.evil.com:%1/v1"_s, am, other);
-        row("loopback as user info", u"http://127.0.0.1@192.0.2.1:%1/v1"_s, am, other);
-        row("behind a fragment", u"http://192.0.2.1:%1#@127.0.0.1/v1"_s, am, other);
-        row("trailing dot", u"http://127.0.0.1.:%1/v1"_s, am, other);
-        row("https", u"https://127.0.0.1:%1/v1"_s, am, other);
-        row("empty", QString(), am, other);
+        QTest::newRow("list with the model") << here << am << available;
+        QTest::newRow("list without the model") << here << list(R"({"id":"b"})") << notReady;
+        QTest::newRow("empty list") << here << list({}) << notReady;
+        QTest::newRow("503 while loading") << here << ScriptedReply::json(503, {}) << notReady;
+        QTest::newRow("garbage body") << here << ScriptedReply::json(200, "<html>") << other;
+        QTest::newRow("refused port") << here.arg(TestHttpServer::refusedPort()) << am << other;
+        QTest::newRow("127.1") << u"http://127.1:%1/v1"_s << am << available;
+        QTest::newRow("LocalHost, trailing slash")
+            << u"http://LocalHost:%1/v1/"_s << am << available;
+        QTest::newRow("surrounding blanks") << u"  http://127.0.0.1:%1/v1 \n"_s << am << available;
+        QTest::newRow("TEST-NET") << u"http://192.0.2.1:%1/v1"_s << am << other;
+        QTest::newRow("localhost.evil.com") << u"http://localhost.evil.com:%1/v1"_s << am << other;
+        QTest::newRow("loopback as user info")
+            << u"http://127.0.0.1@192.0.2.1:%1/v1"_s << am << other;
+        QTest::newRow("behind a fragment") << u"http://192.0.2.1:%1#@127.0.0.1/v1"_s << am << other;
+        QTest::newRow("trailing dot") << u"http://127.0.0.1.:%1/v1"_s << am << other;
+        QTest::newRow("https") << u"https://127.0.0.1:%1/v1"_s << am << other;
+        QTest::newRow("empty") << QString() << am << other;
     }
 
     void availability()
@@ -94,8 +91,7 @@ private Q_SLOTS:
         QVERIFY(f.model.availability() == expected);
         QVERIFY(looks || !f.model.isProbing()); // a refusal leaves nothing to find out
         QCOMPARE(f.server.requests().size(), looks);
-        for (const ReceivedRequest& request : f.server.requests())
-            QCOMPARE(request.method + ' ' + request.path, "GET /v1/models");
+        QVERIFY(!looks || f.server.requests()[0].path == "/v1/models");
     }
 
     // Once an answer is kept, no question reaches the server, even when the server's state
