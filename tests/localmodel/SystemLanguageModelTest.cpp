@@ -31,9 +31,10 @@ struct Fixture {
     HttpClient client;
     SystemLanguageModel model;
 
-    explicit Fixture(const QString& address = u"http://127.0.0.1:%1/v1"_s)
+    explicit Fixture(const QString& address = u"http://127.0.0.1:%1/v1"_s,
+                     SystemLanguageModel::Timing timing = {5s, 5s, 1h})
         : model(address.contains(u"%1") ? address.arg(server.port()) : address, u"m"_s, client,
-                {.firstProbeBound = 5s, .probeTimeout = 5s, .probeInterval = 1h})
+                timing)
     {
     }
     // No look may outlive the client it uses.
@@ -65,18 +66,11 @@ private Q_SLOTS:
         QTest::newRow("503 while loading") << here << ScriptedReply::json(503, {}) << notReady;
         QTest::newRow("garbage body") << here << ScriptedReply::json(200, "<html>") << other;
         QTest::newRow("refused port") << here.arg(TestHttpServer::refusedPort()) << am << other;
-        QTest::newRow("127.1") << u"http://127.1:%1/v1"_s << am << available;
-        QTest::newRow("LocalHost, trailing slash")
-            << u"http://LocalHost:%1/v1/"_s << am << available;
-        QTest::newRow("surrounding blanks") << u"  http://127.0.0.1:%1/v1 \n"_s << am << available;
-        QTest::newRow("TEST-NET") << u"http://192.0.2.1:%1/v1"_s << am << other;
-        QTest::newRow("localhost.evil.com") << u"http://localhost.evil.com:%1/v1"_s << am << other;
-        QTest::newRow("loopback as user info")
-            << u"http://127.0.0.1@192.0.2.1:%1/v1"_s << am << other;
-        QTest::newRow("behind a fragment") << u"http://192.0.2.1:%1#@127.0.0.1/v1"_s << am << other;
-        QTest::newRow("trailing dot") << u"http://127.0.0.1.:%1/v1"_s << am << other;
-        QTest::newRow("https") << u"https://127.0.0.1:%1/v1"_s << am << other;
-        QTest::newRow("empty") << QString() << am << other;
+        QTest::newRow("listed as m:latest") << here << list(R"({"id":"m:latest"})") << available;
+        QTest::newRow("m:7b is another model") << here << list(R"({"id":"m:7b"})") << notReady;
+        QTest::newRow("surrounding blanks, trailing slash")
+            << u"  http://LocalHost:%1/v1/ \n"_s << am << available;
+        QTest::newRow("off this machine") << u"http://192.0.2.1:%1/v1"_s << am << other;
     }
 
     void availability()
@@ -94,24 +88,55 @@ private Q_SLOTS:
         QVERIFY(!looks || f.server.requests()[0].path == "/v1/models");
     }
 
-    // Once an answer is kept, no question reaches the server, even when the server's state
-    // changes (after the first look it answers 503); a fresh look publishes the change.
     // The address rule alone, on spellings that no name server needs to resolve.
+    void onlyLoopbackAddressesPass_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loopback");
+        for (const char* url : {"http://127.0.0.1:11434/v1", "http://127.1/v1", "http://[::1]:8080/",
+                                "http://LOCALHOST/v1", "http://127.255.0.9/"})
+            QTest::newRow(url) << QString::fromLatin1(url) << true;
+        for (const char* url :
+             {"http://localhost.evil.com/v1", "http://127.0.0.1@evil.com/", "http://128.0.0.1/",
+              "http://10.0.0.1/", "https://127.0.0.1/", "127.0.0.1:11434", "http://127.0.0.1./",
+              "http://192.0.2.1:80#@127.0.0.1/v1", ""})
+            QTest::newRow(*url ? url : "empty") << QString::fromLatin1(url) << false;
+    }
+
     void onlyLoopbackAddressesPass()
     {
-        const QStringList loopback{u"http://127.0.0.1:11434/v1"_s, u"http://127.1/v1"_s,
-                                   u"http://[::1]:8080/"_s, u"http://LOCALHOST/v1"_s,
-                                   u"http://127.255.0.9/"_s};
-        const QStringList elsewhere{u"http://localhost.evil.com/v1"_s,
-                                    u"http://127.0.0.1@evil.com/"_s,
-                                    u"http://128.0.0.1/"_s,
-                                    u"http://10.0.0.1/"_s,
-                                    u"https://127.0.0.1/"_s,
-                                    u"127.0.0.1:11434"_s};
-        for (const QString& url : loopback)
-            QVERIFY2(SystemLanguageModel::isLoopbackServer(QUrl(url)), qPrintable(url));
-        for (const QString& url : elsewhere)
-            QVERIFY2(!SystemLanguageModel::isLoopbackServer(QUrl(url)), qPrintable(url));
+        QFETCH(QString, url);
+        QTEST(SystemLanguageModel::isLoopbackServer(QUrl(url)), "loopback");
+    }
+
+    // An answer older than the probe interval is still given at once, and looked at again.
+    void staleAnswerIsLookedAtAgain()
+    {
+        Fixture f(u"http://127.0.0.1:%1/v1"_s, {5s, 5s, 200ms});
+        f.server.enqueue(ScriptedReply::json(200, R"({"data":[{"id":"m"}]})"));
+        f.server.setDefaultReply(ScriptedReply::json(503, {}));
+        QVERIFY(f.model.isAvailable());
+        QSignalSpy changed(&f.model, &SystemLanguageModel::availabilityChanged);
+        QTest::qWait(300);
+        QCOMPARE(f.server.requests().size(), 1);
+        QVERIFY(f.model.isAvailable()); // stale: kept, and a look starts
+        QVERIFY(changed.wait(5000));
+        QVERIFY(f.model.availability() == notReady);
+        QCOMPARE(f.server.requests().size(), 2);
+    }
+
+    // A first look that runs out of time answers "no" for now and keeps looking.
+    void provisionalAnswerIsFollowedByABackgroundLook()
+    {
+        Fixture f(u"http://127.0.0.1:%1/v1"_s, {100ms, 5s, 1h});
+        ScriptedReply slow = ScriptedReply::json(200, R"({"data":[{"id":"m"}]})");
+        slow.delay = 500ms;
+        f.server.setDefaultReply(slow);
+        QSignalSpy changed(&f.model, &SystemLanguageModel::availabilityChanged);
+        QVERIFY(f.model.availability() == other);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(f.model.isAvailable());
     }
 
     // Screens wait for the news; the first answer is news too, even from a background look.
@@ -125,6 +150,8 @@ private Q_SLOTS:
         QVERIFY(f.model.availability() == notReady);
     }
 
+    // Once an answer is kept, no question reaches the server, even when the server's state
+    // changes (after the first look it answers 503); a fresh look publishes the change.
     void keptAnswerDoesNotTouchTheServer()
     {
         Fixture f;
