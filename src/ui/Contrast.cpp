@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/Contrast.h"
 
 #include <algorithm>
